@@ -355,7 +355,6 @@ TEST_F(ServiceTest, OfflinePrinterGives503AndTheSameKeyPrintsOnceItIsBack) {
 
 // Two printers, one switched off: its jobs get 503, the other one keeps printing.
 TEST_F(ServiceTest, OnePrinterOfflineTheOtherKeepsPrinting) {
-  if (!kObjectPerPrinter) GTEST_SKIP() << "objects of this build share one link";
   sim::InProcessPort back(*clock, options);
   Program(back, 1, '\xC0', "12.50", "Хлеб");
   Program(back, 2, '\xC1', "30.00", "Молоко");
@@ -387,6 +386,7 @@ TEST_F(ServiceTest, HostTokenOriginAndSizeAreChecked) {
   settings.body_limit = 4096;
   settings.token_file = (dir / "token").string();
   std::ofstream(settings.token_file) << "0123456789abcdef0123456789abcdef\n";
+  std::filesystem::permissions(settings.token_file, std::filesystem::perms::owner_read);
   Start();
   // DNS rebinding: a page of another name that resolves here.
   const auto rebound = client->Get("/v1/printers", {{"Host", "evil.example:8719"}});
@@ -442,11 +442,22 @@ TEST_F(ServiceTest, ListeningBeyondThisMachineNeedsAToken) {
   std::string error;
   EXPECT_FALSE(open_service.Start(error));
   EXPECT_NE(error.find("token"), std::string::npos) << error;
+  // A token that others may read is no secret.
+  settings.token_file = (dir / "token").string();
+  std::ofstream(settings.token_file) << "0123456789abcdef0123456789abcdef";
+  std::filesystem::permissions(settings.token_file, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+  Service readable(settings, {{port.get(), clock}});
+  error.clear();
+  EXPECT_FALSE(readable.Start(error));
+  EXPECT_NE(error.find("chmod 600"), std::string::npos) << error;
 }
 
 TEST_F(ServiceTest, AdministratorCallsRunAnyEntryByNameWithPasswordsMaskedInTheJournal) {
   settings.token_file = (dir / "token").string();
   std::ofstream(settings.token_file) << "0123456789abcdef0123456789abcdef";
+  std::filesystem::permissions(settings.token_file, std::filesystem::perms::owner_read);
   Start();
   const httplib::Headers admin = {{"Authorization", "Bearer 0123456789abcdef0123456789abcdef"}};
   const auto set =
