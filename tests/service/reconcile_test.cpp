@@ -77,6 +77,9 @@ class ElsewhereTest : public ServiceTest, public ::testing::WithParamInterface<E
 
 TEST_P(ElsewhereTest, HoldsThePrinterUntilTheSameKeyFindsItResolved) {
   const Elsewhere c = GetParam();
+  settings.token_file = (dir / "token").string();
+  std::ofstream(settings.token_file) << "0123456789abcdef0123456789abcdef\n";
+  std::filesystem::permissions(settings.token_file, std::filesystem::perms::owner_read);
   if (c.receipts_before > 0) {
     Start();
     for (int i = 0; i < c.receipts_before; ++i) {
@@ -127,7 +130,19 @@ TEST_P(ElsewhereTest, HoldsThePrinterUntilTheSameKeyFindsItResolved) {
 
   // Staff cancel the stranger's receipt at the printer; the same key then finds nothing of the
   // job printed, and the printer is free again.
-  if (c.open_command == 0) return;
+  if (c.open_command == 0) {
+    // What moved the number only the paper tells: an administrator says what the job did.
+    const std::string outcome = R"({"outcome": "not printed"})";
+    EXPECT_EQ(Post("/v1/jobs/cut/outcome", outcome, "")->status, 401);
+    const auto said = Post("/v1/jobs/cut/outcome", outcome, "",
+                           {{"Authorization", "Bearer 0123456789abcdef0123456789abcdef"}});
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->status, 200) << said->body;
+    EXPECT_EQ(JsonOf(said)["state"], "not printed");
+    EXPECT_EQ(JsonOf(client->Get("/v1/printers/front/status"))["state"], "ready");
+    EXPECT_EQ(Post("/v1/printers/front/receipts", kReceipt, "after")->status, 200);
+    return;
+  }
   port->device().Execute(sim::Request{0, 57, ""});
   const auto resolved = Post("/v1/printers/front/receipts", kReceipt, "cut");
   ASSERT_TRUE(resolved);
